@@ -1,0 +1,6 @@
+#include "daemon.h"
+
+int main(int argc, char **argv)
+{
+    return runDaemon(argc, argv, ForwardTargets::installed());
+}
